@@ -1,0 +1,402 @@
+// The HTTP client against a scripted loopback server, and its response reader on its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "net/HttpClient.h"
+#include "support/TestHttpServer.h"
+
+namespace tessaly {
+namespace {
+
+using test::TTestHttpServer;
+using TAnswer = TTestHttpServer::TAnswer;
+using TRequest = TTestHttpServer::TRequest;
+
+struct TFetch {
+    std::string document;
+    std::vector<std::string> events;
+    int errorCode = -1;  // -1: no exception
+    std::string message;
+};
+
+// Runs one request and records the document, the events and the outcome.
+TFetch Fetch(THttpClient& client, bool post = false) {
+    TFetch f;
+    client.ReceiveStream = &f.document;
+    client.OnHeaderBegin = [&] { f.events.push_back("HeaderBegin"); };
+    client.OnHeaderEnd = [&] { f.events.push_back("HeaderEnd"); };
+    client.OnDocBegin = [&] { f.events.push_back("DocBegin"); };
+    client.OnDocEnd = [&] { f.events.push_back("DocEnd"); };
+    client.OnLocationChange = [&] { f.events.push_back("Location " + client.CurrentUrl()); };
+    client.OnRequestDone = [&](THttpClient::TRequestKind, int) {
+        f.events.push_back("RequestDone");
+    };
+    try {
+        if (post)
+            client.Post();
+        else
+            client.Get();
+    } catch (EHttpException& e) {
+        f.errorCode = e.ErrorCode();
+        f.message = e.what();
+    }
+    return f;
+}
+
+// --- Request forms ---
+
+TEST(HttpClientRequest, DirectGetSendsPathQueryAndHostOnly) {
+    TTestHttpServer server([](const TRequest& r) { return TTestHttpServer::Echo(r); });
+    THttpClient client;
+    client.URL = server.Url("/jobs/list.asp?kw=c%2B%2B&page=2");
+    std::vector<std::string> commands;
+    client.OnCommand = [&](const std::string& line) { commands.push_back(line); };
+    TFetch f = Fetch(client);
+    EXPECT_EQ(f.errorCode, -1);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const TRequest r = server.Requests()[0];
+    EXPECT_EQ(r.requestLine, "GET /jobs/list.asp?kw=c%2B%2B&page=2 HTTP/1.0");
+    EXPECT_EQ(r.headers, std::vector<std::string>{"Host: 127.0.0.1"});
+    EXPECT_EQ(commands, (std::vector<std::string>{r.requestLine, "Host: 127.0.0.1", ""}));
+    EXPECT_EQ(f.document, r.head + "\r\n");
+}
+
+TEST(HttpClientRequest, EmptyPathBecomesRootAndHeadersComeInOrder) {
+    TTestHttpServer server([](const TRequest& r) { return TTestHttpServer::Echo(r); });
+    THttpClient client;
+    client.URL = "http://bob:s3cret@127.0.0.1:" + std::to_string(server.Port());
+    client.Agent = "Tessaly Jobs/98 [en]";
+    client.Cookie = "id=42";
+    Fetch(client);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const TRequest r = server.Requests()[0];
+    EXPECT_EQ(r.requestLine, "GET / HTTP/1.0");
+    EXPECT_EQ(r.headers,
+              (std::vector<std::string>{"User-Agent: Tessaly Jobs/98 [en]", "Host: 127.0.0.1",
+                                        "Authorization: Basic " + Base64Encode("bob:s3cret"),
+                                        "Cookie: id=42"}));
+    EXPECT_EQ(client.Username, "bob");
+    EXPECT_FALSE(r.HasHeader("Accept"));
+    EXPECT_FALSE(r.HasHeader("Connection"));
+}
+
+TEST(HttpClientRequest, ProxySeesAbsoluteTargetAndProxyCredentials) {
+    // The loopback server stands in for the proxy; the target host need not exist.
+    TTestHttpServer proxy([](const TRequest& r) { return TTestHttpServer::Echo(r); });
+    THttpClient client;
+    client.URL = "http://jobs.example.invalid:8080/find?q=1";
+    client.Proxy = "127.0.0.1";
+    client.ProxyPort = std::to_string(proxy.Port());
+    client.ProxyUsername = "user";
+    TFetch f = Fetch(client);
+    EXPECT_EQ(f.errorCode, -1) << f.message;
+    ASSERT_EQ(proxy.Requests().size(), 1u);
+    const TRequest r = proxy.Requests()[0];
+    EXPECT_EQ(r.requestLine, "GET http://jobs.example.invalid:8080/find?q=1 HTTP/1.0");
+    EXPECT_EQ(r.Header("Host"), "jobs.example.invalid");
+    EXPECT_EQ(r.Header("Proxy-Authorization"), "Basic dXNlcjo=");
+
+    // The port may also come with the proxy's name.
+    THttpClient second;
+    second.URL = "http://elsewhere.invalid/";
+    second.Proxy = "127.0.0.1:" + std::to_string(proxy.Port());
+    second.ProxyPort = "1";
+    EXPECT_EQ(Fetch(second).errorCode, -1);
+    EXPECT_EQ(proxy.Requests().size(), 2u);
+}
+
+TEST(HttpClientRequest, PostSendsTypeLengthAndBodyInBoundedPieces) {
+    TTestHttpServer server([](const TRequest& r) { return TTestHttpServer::Echo(r); });
+    std::string body;
+    for (int i = 0; i < 20000; ++i)
+        body += static_cast<char>('a' + i % 26);
+    std::istringstream stream(body);
+    THttpClient client;
+    client.URL = server.Url("/cgi-bin/post");
+    client.SendStream = &stream;
+    std::vector<size_t> pieces;
+    client.OnSendData = [&](const char*, size_t size) { pieces.push_back(size); };
+    TFetch f = Fetch(client, true);
+    EXPECT_EQ(f.errorCode, -1) << f.message;
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const TRequest r = server.Requests()[0];
+    EXPECT_EQ(r.requestLine, "POST /cgi-bin/post HTTP/1.0");
+    EXPECT_EQ(r.headers[0], "Content-Type: application/x-www-form-urlencoded");
+    EXPECT_EQ(r.headers[1], "Host: 127.0.0.1");
+    EXPECT_EQ(r.headers[2], "Content-Length: 20000");
+    EXPECT_EQ(r.body, body);
+    EXPECT_EQ(pieces, (std::vector<size_t>{8193, 8193, 3614}));
+}
+
+TEST(HttpClientRequest, RefusedAtOnceWhenBusyOrNothingToPost) {
+    THttpClient client;
+    try {
+        client.Post();
+        FAIL() << "no exception";
+    } catch (EHttpException& e) {
+        EXPECT_EQ(e.ErrorCode(), 2);
+        EXPECT_STREQ(e.what(), "HTTP component has nothing to post");
+    }
+    TTestHttpServer server([](const TRequest&) { return TTestHttpServer::Normal("x"); });
+    client.URL = server.Url();
+    int busyCode = 0;
+    client.OnSessionConnected = [&] {
+        try {
+            client.Get();
+        } catch (EHttpException& e) {
+            busyCode = e.ErrorCode();
+        }
+    };
+    client.Get();
+    EXPECT_EQ(busyCode, 1);
+}
+
+// --- Header reading ---
+
+TEST(HttpClientHeader, StatusTypeLengthAndEventOrder) {
+    TTestHttpServer server([](const TRequest&) {
+        TAnswer a;
+        a.bytes =
+            "HTTP/1.1 200 Fine Thanks\r\nContent-Type: Text/HTML; Charset=X\r\n"
+            "Content-Length: 5\r\nX-Other: y\r\n\r\nhello";
+        return a;
+    });
+    THttpClient client;
+    client.URL = server.Url();
+    TFetch f = Fetch(client);
+    EXPECT_EQ(client.StatusCode(), 200);
+    EXPECT_EQ(client.ReasonPhrase(), "Fine Thanks");
+    EXPECT_EQ(client.ContentType(), "text/html; charset=x");
+    EXPECT_EQ(client.ContentLength(), 5);
+    EXPECT_EQ(client.ReceivedHeader().size(), 4u);
+    EXPECT_EQ(client.ReceivedHeader()[3], "X-Other: y");
+    EXPECT_EQ(f.document, "hello");
+    EXPECT_EQ(f.events, (std::vector<std::string>{"HeaderBegin", "HeaderEnd", "DocBegin", "DocEnd",
+                                                  "RequestDone"}));
+    EXPECT_EQ(client.State(), THttpClient::TState::Ready);
+}
+
+TEST(HttpClientHeader, HeaderlessHtmlIsTheDocument) {
+    TTestHttpServer server([](const TRequest&) {
+        TAnswer a;
+        a.bytes = "<html><body>\r\nno header here</body></html>";
+        return a;
+    });
+    THttpClient client;
+    client.URL = server.Url();
+    TFetch f = Fetch(client);
+    EXPECT_EQ(f.errorCode, -1);
+    EXPECT_EQ(client.StatusCode(), 0);
+    EXPECT_EQ(client.ContentType(), "text/html");
+    EXPECT_TRUE(client.ReceivedHeader().empty());
+    EXPECT_EQ(f.document, "<html><body>\r\nno header here</body></html>");
+}
+
+TEST(HttpClientHeader, OverlongLineDropsTheConnectionWithoutError) {
+    TTestHttpServer server([](const TRequest&) {
+        return TTestHttpServer::Normal("body", "X-Long: " + std::string(9000, 'a') + "\r\n");
+    });
+    THttpClient client;
+    client.URL = server.Url();
+    std::string trace;
+    client.OnTrace = [&](const std::string& t) { trace = t; };
+    TFetch f = Fetch(client);
+    EXPECT_EQ(f.errorCode, -1);
+    EXPECT_EQ(trace, "HTTP line too long");
+    EXPECT_EQ(client.StatusCode(), 200);
+    EXPECT_EQ(f.document, "");
+}
+
+TEST(HttpClientHeader, ReaderSplitsLinesAcrossPiecesAndKeepsTheBufferBound) {
+    THttpResponseReader reader;
+    std::string doc;
+    reader.OnDocData = [&](const char* d, size_t n) { doc.append(d, n); };
+    std::string answer = "HTTP/1.0 301 Moved\nlocation:   /x\r\nSet-Cookie: a=1\r\n\r\nignored";
+    for (char c : std::string(answer.substr(0, 40))) {
+        ASSERT_EQ(reader.Feed(&c, 1), THttpResponseReader::TAction::Continue);
+    }
+    EXPECT_EQ(reader.Feed(answer.data() + 40, answer.size() - 40),
+              THttpResponseReader::TAction::Close);
+    EXPECT_TRUE(reader.RelocationPending());
+    EXPECT_EQ(reader.Location(), "/x");
+    EXPECT_EQ(reader.StatusCode(), 301);
+    EXPECT_EQ(reader.ReceivedHeader().size(), 3u);
+    EXPECT_EQ(doc, "");
+
+    // A line of exactly the buffer's size is still a line; one byte more is not.
+    reader.Reset();
+    std::string fits = "X: " + std::string(THttpResponseReader::kLineBufferSize - 3, 'b');
+    EXPECT_NO_THROW(reader.Feed(fits.data(), fits.size()));
+    EXPECT_NO_THROW(reader.Feed("\n", 1));
+    std::string over(THttpResponseReader::kLineBufferSize + 1, 'c');
+    EXPECT_THROW(reader.Feed(over.data(), over.size()), EHttpException);
+
+    reader.Reset();
+    for (std::string bad : {"HTTP/1.0 2x0 Odd\r\n", "HTTP/1.1 -02 Minus\n", "HTTP/1.0 20\n"}) {
+        reader.Reset();
+        EXPECT_THROW(reader.Feed(bad.data(), bad.size()), EHttpException) << bad;
+        EXPECT_EQ(reader.StatusCode(), 0);
+    }
+}
+
+// --- Body reading ---
+
+TEST(HttpClientBody, WrongContentLengthIsReadToTheClose) {
+    TTestHttpServer server([](const TRequest&) {
+        return TTestHttpServer::Normal("0123456789abcdef", "Content-Length: 4\r\n");
+    });
+    THttpClient client;
+    client.URL = server.Url();
+    TFetch f = Fetch(client);
+    EXPECT_EQ(client.ContentLength(), 4);
+    EXPECT_EQ(f.document, "0123456789abcdef");
+}
+
+TEST(HttpClientBody, CloseMidBodyEndsWithWhatArrived) {
+    TTestHttpServer server([](const TRequest&) {
+        return TTestHttpServer::Normal("partial", "Content-Length: 100000\r\n");
+    });
+    THttpClient client;
+    client.URL = server.Url();
+    TFetch f = Fetch(client);
+    EXPECT_EQ(f.errorCode, -1);
+    EXPECT_EQ(f.document, "partial");
+    EXPECT_EQ(f.events.back(), "RequestDone");
+}
+
+TEST(HttpClientBody, DocumentBeyondTheLimitFails) {
+    THttpResponseReader reader;
+    std::string head = "HTTP/1.0 200 OK\r\n\r\n";
+    reader.Feed(head.data(), head.size());
+    std::string mib(1024 * 1024, 'z');
+    for (int i = 0; i < 64; ++i)
+        ASSERT_NO_THROW(reader.Feed(mib.data(), mib.size()));
+    EXPECT_EQ(reader.DocBytes(), THttpResponseReader::kMaxDocumentSize);
+    try {
+        reader.Feed("!", 1);
+        FAIL() << "no exception";
+    } catch (EHttpException& e) {
+        EXPECT_EQ(e.ErrorCode(), 404);
+    }
+}
+
+// --- Failures ---
+
+TEST(HttpClientFailure, ServerErrorEndsWithReasonAndCodeWithoutBody) {
+    TTestHttpServer server([](const TRequest&) {
+        return TTestHttpServer::Status(404, "Not Found Here", "<html>missing</html>");
+    });
+    THttpClient client;
+    client.URL = server.Url("/nope");
+    TFetch f = Fetch(client);
+    EXPECT_EQ(f.errorCode, 404);
+    EXPECT_EQ(f.message, "Not Found Here");
+    EXPECT_EQ(f.document, "");
+    EXPECT_EQ(client.State(), THttpClient::TState::Ready);
+}
+
+TEST(HttpClientFailure, RefusedAndUnresolved) {
+    THttpClient client;
+    client.URL = "http://127.0.0.1:" + std::to_string(TTestHttpServer::UnusedPort()) + "/";
+    TFetch f = Fetch(client);
+    EXPECT_EQ(f.errorCode, 404);
+    std::string tail = "Connection refused (Error #111)";
+    EXPECT_TRUE(f.message == tail || f.message == "can't connect: " + tail) << f.message;
+
+    client.URL = "http://no-such-host.invalid/";
+    f = Fetch(client);
+    EXPECT_EQ(f.errorCode, 404);
+    EXPECT_EQ(f.message, "can't resolve hostname to IP address");
+}
+
+TEST(HttpClientFailure, AbortFromAnotherThreadEndsAStalledRequest) {
+    TTestHttpServer server([](const TRequest&) {
+        TAnswer a = TTestHttpServer::Normal("first piece");
+        a.stallMs = 10000;
+        return a;
+    });
+    THttpClient client;
+    client.URL = server.Url();
+    std::atomic<bool> gotData{false};
+    client.OnDocData = [&](const char*, size_t) { gotData = true; };
+    std::thread aborter([&] {
+        for (int i = 0; i < 500 && !gotData; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        client.Abort();
+    });
+    TFetch f;
+    try {
+        client.Get();
+    } catch (EHttpException& e) {
+        f.errorCode = e.ErrorCode();
+        f.message = e.what();
+    }
+    aborter.join();
+    EXPECT_TRUE(gotData);
+    EXPECT_EQ(f.errorCode, 404);
+    EXPECT_EQ(f.message, "Connection aborted on request");
+    client.Abort();  // a ready client is left alone
+    EXPECT_EQ(client.State(), THttpClient::TState::Ready);
+}
+
+// --- Redirections ---
+
+TEST(HttpClientRedirect, PathAbsoluteAndBareNameForms) {
+    TTestHttpServer final([](const TRequest& r) { return TTestHttpServer::Echo(r); });
+    std::string finalUrl = final.Url("/landing");
+    TTestHttpServer server([&](const TRequest& r) {
+        if (r.requestLine == "GET /start HTTP/1.0") return TTestHttpServer::Redirect("/second");
+        if (r.requestLine == "GET /second HTTP/1.0") return TTestHttpServer::Redirect("third.html");
+        if (r.requestLine.find("/third.html ") != std::string::npos)
+            return TTestHttpServer::Redirect(finalUrl);
+        return TTestHttpServer::Status(500, "Unexpected", "");
+    });
+    THttpClient client;
+    client.URL = server.Url("/start");
+    TFetch f = Fetch(client);
+    EXPECT_EQ(f.errorCode, -1) << f.message;
+    auto hops = server.Requests();
+    ASSERT_EQ(hops.size(), 3u);
+    EXPECT_EQ(hops[2].requestLine, "GET " + server.Url("/third.html") + " HTTP/1.0");
+    ASSERT_EQ(final.Requests().size(), 1u);
+    EXPECT_EQ(final.Requests()[0].requestLine, "GET /landing HTTP/1.0");
+    EXPECT_EQ(client.CurrentUrl(), finalUrl);
+    EXPECT_EQ(f.events[0], "HeaderBegin");
+    EXPECT_EQ(f.events[2], "Location " + server.Url("/second"));
+    EXPECT_EQ(std::count(f.events.begin(), f.events.end(), "RequestDone"), 1);
+    EXPECT_EQ(f.document.substr(0, 22), "GET /landing HTTP/1.0\r");
+    EXPECT_EQ(client.ReceivedHeader()[0], "HTTP/1.0 200 OK");
+}
+
+// --- Pieces ---
+
+TEST(HttpClientParts, UrlSplittingAndBase64) {
+    TUrlParts p = SplitUrl("ftp://u:p:q@Host.example:81/a/b?c=d@e");
+    EXPECT_EQ(p.scheme, "ftp");
+    EXPECT_EQ(p.user, "u");
+    EXPECT_EQ(p.password, "p:q");
+    EXPECT_EQ(p.host, "Host.example");
+    EXPECT_EQ(p.port, "81");
+    EXPECT_EQ(p.path, "/a/b?c=d@e");
+    p = SplitUrl("example.org");
+    EXPECT_EQ(p.scheme, "http");
+    EXPECT_EQ(p.host, "example.org");
+    EXPECT_FALSE(p.hasCredentials);
+    EXPECT_EQ(p.path, "");
+    p = SplitUrl("http://[::1]:8080/x");
+    EXPECT_EQ(p.host, "::1");
+    EXPECT_EQ(p.port, "8080");
+    EXPECT_EQ(Base64Encode(""), "");
+    EXPECT_EQ(Base64Encode("a"), "YQ==");
+    EXPECT_EQ(Base64Encode("ab"), "YWI=");
+    EXPECT_EQ(Base64Encode("Aladdin:open sesame"), "QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+    EXPECT_EQ(Base64Encode("\xff\xfe"), "//4=");
+}
+
+}  // namespace
+}  // namespace tessaly
