@@ -14,6 +14,7 @@
 
 #include "net/HttpResponseReader.h"
 #include "net/Socket.h"
+#include "net/TlsStream.h"
 
 namespace tessaly {
 
@@ -30,6 +31,9 @@ struct TUrlParts {
 // Splits "scheme://user:password@host:port/path". The scheme defaults to "http"; a host in
 // square brackets is an IPv6 literal.
 TUrlParts SplitUrl(const std::string& url);
+
+// True for "https" in any case: the URL is fetched over TLS.
+bool IsSecureScheme(const std::string& scheme);
 
 // Standard Base64 with "=" padding.
 std::string Base64Encode(const std::string& bytes);
@@ -65,6 +69,8 @@ class THttpClient {
     std::string ProxyPassword;
     std::string Cookie;
     std::string ContentTypePost = "application/x-www-form-urlencoded";
+    // A CA file trusted for "https" on top of the system's store; empty for the store only.
+    std::string CAFile;
     bool MultiThreaded = false;  // the request always runs in the calling thread here
     std::string* ReceiveStream = nullptr;
     std::istream* SendStream = nullptr;
@@ -122,9 +128,18 @@ class THttpClient {
     void SendAll(const char* data, size_t size);
     std::string RequestTarget() const;
     void ApplyLocation(const std::string& value);
+    // "https": the CONNECT tunnel through a proxy, then the TLS handshake.
+    void OpenTunnel();
+    void StartTls();
+    // One read from the connection, waiting as needed: bytes read, 0 at the close (or a
+    // failure), -EAGAIN when the wait was only for the stream's own traffic.
+    long ReceiveSome(char* buffer, size_t size);
+    void CloseConnection();
 
     THttpResponseReader reader_;
     TTcpSocket socket_;
+    TTlsStream tls_;
+    bool secure_ = false;  // this hop runs over TLS
     TWakeChannel wake_;
     std::mutex abortLock_;
     std::atomic<TState> state_{TState::Ready};
