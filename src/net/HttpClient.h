@@ -1,6 +1,10 @@
 // An HTTP/1.0 client for one request at a time, run synchronously in the calling thread:
 // Get and Post return when the request has ended, and every event fires in that thread.
 // Abort may be called from any thread; it is handed to the owning thread's poll loop.
+//
+// The connection settings (proxy, credentials, agent, CA file) are a THttpSettings base, so
+// the machine hands them over in one assignment. Redirections are followed here, at most
+// kMaxRedirections of them.
 #pragma once
 
 #include <atomic>
@@ -13,32 +17,17 @@
 #include <string>
 
 #include "net/HttpResponseReader.h"
+#include "net/HttpTypes.h"
 #include "net/Socket.h"
 #include "net/TlsStream.h"
+#include "net/Url.h"
 
 namespace tessaly {
-
-struct TUrlParts {
-    std::string scheme = "http";
-    std::string user;
-    std::string password;
-    bool hasCredentials = false;
-    std::string host;
-    std::string port;  // empty when the URL names none
-    std::string path;  // from the first "/" on, query text included
-};
-
-// Splits "scheme://user:password@host:port/path". The scheme defaults to "http"; a host in
-// square brackets is an IPv6 literal.
-TUrlParts SplitUrl(const std::string& url);
-
-// True for "https" in any case: the URL is fetched over TLS.
-bool IsSecureScheme(const std::string& scheme);
 
 // Standard Base64 with "=" padding.
 std::string Base64Encode(const std::string& bytes);
 
-class THttpClient {
+class THttpClient : public THttpSettings {
   public:
     enum class TRequestKind { Abort = 0, Get = 1, Post = 2 };
     enum class TState {
@@ -52,26 +41,20 @@ class THttpClient {
         Aborting
     };
     static constexpr size_t kSendPiece = 8193;
+    // A redirection chain longer than this fails with TooManyRedirections.
+    static constexpr int kMaxRedirections = 20;
 
     THttpClient();
     ~THttpClient();
     THttpClient(const THttpClient&) = delete;
     THttpClient& operator=(const THttpClient&) = delete;
 
-    // Published properties.
+    // Published properties besides the settings (ProxyPort defaults to "80" here).
     std::string URL;
-    std::string Proxy;  // host, optionally ":port"; empty for a direct connection
-    std::string ProxyPort = "80";
-    std::string Agent;
     std::string Username;
     std::string Password;
-    std::string ProxyUsername;
-    std::string ProxyPassword;
     std::string Cookie;
     std::string ContentTypePost = "application/x-www-form-urlencoded";
-    // A CA file trusted for "https" on top of the system's store; empty for the store only.
-    std::string CAFile;
-    bool MultiThreaded = false;  // the request always runs in the calling thread here
     std::string* ReceiveStream = nullptr;
     std::istream* SendStream = nullptr;
     // OnTick fires every TickMs while a request runs (the owner's timers ride on it).
@@ -79,8 +62,6 @@ class THttpClient {
 
     std::function<void(TState)> OnStateChange;
     std::function<void()> OnSessionConnected;
-    std::function<void()> OnRequestHeaderBegin;
-    std::function<void()> OnRequestHeaderEnd;
     std::function<void(const std::string& line)> OnCommand;
     std::function<void()> OnHeaderBegin;
     std::function<void(const std::string& line)> OnHeaderData;
@@ -88,9 +69,7 @@ class THttpClient {
     std::function<void()> OnDocBegin;
     std::function<void(const char* data, size_t size)> OnDocData;
     std::function<void()> OnDocEnd;
-    std::function<void()> OnSendBegin;
     std::function<void(const char* data, size_t size)> OnSendData;
-    std::function<void()> OnSendEnd;
     std::function<void()> OnLocationChange;
     std::function<void(TRequestKind kind, int error)> OnRequestDone;
     std::function<void(const std::string& text)> OnTrace;
@@ -106,6 +85,8 @@ class THttpClient {
     const TStrings& ReceivedHeader() const { return reader_.ReceivedHeader(); }
     int StatusCode() const { return statusCode_; }
     const std::string& ReasonPhrase() const { return reasonPhrase_; }
+    // How the last request ended; StatusCode and ReasonPhrase are derived from it.
+    THttpOutcome Outcome() const { return outcome_; }
     int64_t ContentLength() const { return reader_.ContentLength(); }
     const std::string& ContentType() const { return reader_.ContentType(); }
     // The raw value of the last "location" header, and the URL fetched last.
@@ -118,16 +99,25 @@ class THttpClient {
     struct TFailed {};
 
     void DoRequest(TRequestKind kind);
-    void RunHop(TRequestKind kind);
+    // One hop of a request: connect, send, read. Connect and Send raise TFailed or TAborted;
+    // Read returns true when the answer was a relocation to follow.
+    void Connect();
+    void Send(TRequestKind kind);
+    bool Read();
+    // Points the next hop at the "Location:" just read.
+    void FollowLocation();
     void SetState(TState state);
-    void Fail(int status, const std::string& reason);
+    // Ends the request with `outcome`; `serverStatus` counts only for a refusal.
+    [[noreturn]] void Fail(THttpOutcome outcome, const std::string& detail = "",
+                           int serverStatus = 0);
+    // The request ended with the server's answer as the reader has it.
+    void Answered();
     // Polls `fd` for `events` together with the wake-up channel, firing ticks; returns when
     // the descriptor is ready. Throws TAborted on an abort.
     void WaitFor(int fd, short events);
     void CheckAbort();
     void SendAll(const char* data, size_t size);
     std::string RequestTarget() const;
-    void ApplyLocation(const std::string& value);
     // "https": the CONNECT tunnel through a proxy, then the TLS handshake.
     void OpenTunnel();
     void StartTls();
@@ -146,6 +136,7 @@ class THttpClient {
     std::atomic<bool> abortRequested_{false};
     int statusCode_ = 0;
     std::string reasonPhrase_;
+    THttpOutcome outcome_ = THttpOutcome::Answered;
     TUrlParts target_;
     bool absoluteTarget_ = false;
     int64_t nextTick_ = 0;

@@ -1,0 +1,56 @@
+// The small text rules of HTTP that the client, the machine and the tests all apply:
+// splitting a URL, following a "Location:" value, and taking the first "Set-Cookie:" line.
+// Kept in one place so that no caller carries its own copy of a rule.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/ByteString.h"
+
+namespace tessaly {
+
+struct TUrlParts {
+    std::string scheme = "http";
+    std::string user;
+    std::string password;
+    bool hasCredentials = false;
+    std::string host;
+    std::string port;  // empty when the URL names none
+    std::string path;  // from the first "/" on, query text included
+};
+
+// Splits "scheme://user:password@host:port/path". The scheme defaults to "http"; a host in
+// square brackets is an IPv6 literal.
+TUrlParts SplitUrl(const std::string& url);
+
+// True for "https" in any case: the URL is fetched over TLS.
+bool IsSecureScheme(const std::string& scheme);
+
+// A host as it is written in a URL: an IPv6 literal goes in square brackets.
+std::string HostForUrl(const std::string& host);
+
+// "scheme://host[:port]", without the path.
+std::string Origin(const TUrlParts& url);
+
+// The client's next target after a "Location:" value: a path replaces the path on the same
+// host; a URL with a scheme switches host, port and path; anything else is a name under the
+// root of the current host. Returns true when the next request line must carry the
+// absolute form (the bare-name case).
+bool FollowLocation(TUrlParts& target, const std::string& value);
+
+// The URL the machine reports after a redirection, from the received header text (lines
+// ending in CR LF) and the URL that was requested. The rule is deliberately the program's
+// own: a location without any "." is a path on the requested host, anything else is taken
+// as "host/path". Nothing when the header holds no "Location: " (with its blank).
+std::optional<std::string> NewLocation(const std::string& header, const std::string& requested);
+
+// Header lines as one text, each followed by CR LF.
+std::string HeaderText(const TStrings& lines);
+
+// The cookie a response sets, as the program sends it back: whatever follows the first
+// "Set-Cookie:" in the header text and one more character (normally the blank), up to the
+// line's end; attributes such as the path are kept. Empty when there is none.
+std::string FirstSetCookie(const std::string& header);
+
+}  // namespace tessaly
